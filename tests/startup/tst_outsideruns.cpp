@@ -241,13 +241,16 @@ void tst_OutsideRuns::credentials_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("url"); // PORT stands for the server's port
     QTest::addColumn<bool>("iniCredentials");
-    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("starttls"); // the server offers it
+    QTest::addColumn<QString>("login"); // how the server got it, "": not at all
     QTest::newRow("User and Password, another host")
-        << "192.0.2.1" << "smtp://192.0.2.1:PORT" << true << false;
+        << "192.0.2.1" << "smtp://192.0.2.1:PORT" << true << false << "";
     QTest::newRow("password in ZLK_SMTP_URL, another host")
-        << "192.0.2.1" << "smtp://ops:s3cret@192.0.2.1:PORT" << false << false;
+        << "192.0.2.1" << "smtp://ops:s3cret@192.0.2.1:PORT" << false << false << "";
+    QTest::newRow("another host offering STARTTLS")
+        << "192.0.2.1" << "smtp://192.0.2.1:PORT" << true << true << "tls";
     QTest::newRow("User and Password, loopback")
-        << "127.0.0.1" << "smtp://127.0.0.1:PORT" << true << true;
+        << "127.0.0.1" << "smtp://127.0.0.1:PORT" << true << false << "clear";
 }
 
 // A server that offers AUTH without TLS gets the password only when it is
@@ -258,30 +261,42 @@ void tst_OutsideRuns::credentials()
     QFETCH(QString, host);
     QFETCH(QString, url);
     QFETCH(bool, iniCredentials);
-    QFETCH(bool, sent);
+    QFETCH(bool, starttls);
+    QFETCH(QString, login);
     QFile ini(m_db->root() + "SYSTEM/zlk.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(iniCredentials ? "[Mail]\nUser=ops\nPassword=s3cret\n" : "[Mail]\n");
+    ini.write(iniCredentials ? "[Mail]\nUser=ops\nPassword=s3cret\nVerifyCertificate=no\n"
+                             : "[Mail]\n");
     ini.close();
+    QString tls;
+    if (starttls) {
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                                  "-subj", "/CN=192.0.2.1", "-keyout", path("key.pem"), "-out",
+                                  path("cert.pem")});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        tls = " --starttls " + path("cert.pem") + ' ' + path("key.pem");
+    }
     // A network namespace of its own, where 192.0.2.1 is another host's
     // address that leads back to this test's server.
     const QString script = QStringLiteral(
         "ip link set lo up && ip addr add 192.0.2.1/32 dev lo || exit 97\n"
-        "/usr/bin/python3 \"$SERVER\" \"$FOLDER\" --auth --host \"$HOST\" > \"$FOLDER/port\" &\n"
+        "/usr/bin/python3 \"$SERVER\" \"$FOLDER\" --auth --host \"$HOST\" $TLS > \"$FOLDER/port\" &\n"
         "until grep -qs LISTENING \"$FOLDER/port\"; do kill -0 $! || exit 98; sleep 0.05; done\n"
         "export ZLK_SMTP_URL=$(echo \"$URL\" | sed \"s/PORT/$(cut -d' ' -f2 \"$FOLDER/port\")/\")\n"
         "\"$@\"; status=$?; kill $!; exit $status\n");
     const Run result =
         run({"/STATUS", "/EMAIL", "ops@example.org", "/DELETE", "/UNATTENDED"},
             {"SERVER=" AUDITLOG_TEST_DIR "/support/smtp_test_server.py", "FOLDER=" + path(""),
-             "HOST=" + host, "URL=" + url},
+             "HOST=" + host, "URL=" + url, "TLS=" + tls},
             {"unshare", "-n", "sh", "-c", script, "sh"});
     if (result.status == 97)
         QSKIP("no network namespace can be made here");
     const QByteArray logins = readAll(path("auth.log"));
-    if (sent) {
+    if (!login.isEmpty()) {
         QCOMPARE(result.status, 0);
-        QVERIFY2(logins.contains("ops s3cret"), logins.constData());
+        QVERIFY2(logins.startsWith(login.toLatin1() + ' ') && logins.contains(" ops s3cret"),
+                 logins.constData());
         QCOMPARE(statusEntries(), 0);
         return;
     }
