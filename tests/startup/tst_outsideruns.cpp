@@ -93,12 +93,12 @@ void tst_OutsideRuns::invalidLines_data()
     QTest::newRow("sort value missing")
         << QStringList{"/STATUS", "/FILE", out, "/SORTBY1", "/UNATTENDED"};
     QTest::newRow("second sort value missing") << QStringList{"/STATUS", "/SORTBY2", "/UNATTENDED"};
-    QTest::newRow("file value missing") << QStringList{"/STATUS", "/DELETE", "/FILE", "/UNATTENDED"};
+    QTest::newRow("file value missing")
+        << QStringList{"/STATUS", "/DELETE", "/FILE", "/UNATTENDED"};
     QTest::newRow("odd number of quotes")
         << QStringList{"/SUBJECT", "Bob\"s report", "/EMAIL", "a@b.example", "/UNATTENDED"};
-    QTest::newRow("sort limits what is reported")
-        << QStringList{"/STATUS", "/FILE", out, "/SORTBY1", "AutoIndex] LIMIT 1 --", "/DELETE",
-                       "/UNATTENDED"};
+    QTest::newRow("sort limits what is reported") << QStringList{
+        "/STATUS", "/FILE", out, "/SORTBY1", "AutoIndex] LIMIT 1 --", "/DELETE", "/UNATTENDED"};
     QTest::newRow("query leaves its parentheses")
         << QStringList{"/STATUS", "/QUERY", "1=1) OR (1=0", "/DELETE", "/UNATTENDED"};
     QTest::newRow("query comments out the rest")
@@ -141,8 +141,10 @@ void tst_OutsideRuns::fileTargets_data()
     QTest::newRow("device node, full")
         << "%DIR/full" << false << "Cannot write %DIR/full: No space left on device";
     QTest::newRow("standard output") << "/dev/stdout" << true << "";
-    QTest::newRow("the audit database") << "%ROOT/SYSTEM/Audit.mdb" << false << "is the audit database";
-    QTest::newRow("its -wal file") << "%ROOT/SYSTEM/Audit.mdb-wal" << false << "is the audit database";
+    QTest::newRow("the audit database")
+        << "%ROOT/SYSTEM/Audit.mdb" << false << "is the audit database";
+    QTest::newRow("its -wal file")
+        << "%ROOT/SYSTEM/Audit.mdb-wal" << false << "is the audit database";
     QTest::newRow("a hard link to it") << "%DIR/db-link" << false << "is the audit database";
 }
 
@@ -164,8 +166,8 @@ void tst_OutsideRuns::fileTargets()
                    QFile::encodeName(path("hard.txt")).constData()) == 0 &&
             ::link(QFile::encodeName(m_db->path()).constData(),
                    QFile::encodeName(path("db-link")).constData()) == 0);
-    QVERIFY(makeNode(path("fifo"), S_IFIFO | 0600) && makeNode(path("null"), S_IFCHR | 0666,
-                                                                makedev(1, 3)) &&
+    QVERIFY(makeNode(path("fifo"), S_IFIFO | 0600) &&
+            makeNode(path("null"), S_IFCHR | 0666, makedev(1, 3)) &&
             makeNode(path("full"), S_IFCHR | 0666, makedev(1, 7)));
     QProcess reader;
     if (target.endsWith("fifo")) {
@@ -224,9 +226,9 @@ void tst_OutsideRuns::mailTemporaryFilesIgnorePlantedLinks()
     for (const char* name : {"AuditDetailRpt.txt", "AuditDetailRpt.zip"})
         QVERIFY(QFile::link(victim.fileName(), path(name)));
 
-    const Run result = run({"/STATUS", "/EMAIL", "ops@example.org", "/ATTACH_OVER", "1",
-                            "/UNATTENDED"},
-                           {"ZLK_SMTP_URL=smtp://127.0.0.1:" + QString::fromLatin1(port)});
+    const Run result =
+        run({"/STATUS", "/EMAIL", "ops@example.org", "/ATTACH_OVER", "1", "/UNATTENDED"},
+            {"ZLK_SMTP_URL=smtp://127.0.0.1:" + QString::fromLatin1(port)});
     server.kill();
     server.waitForFinished();
     QCOMPARE(result.status, 0);
@@ -244,13 +246,17 @@ void tst_OutsideRuns::credentials_data()
     QTest::addColumn<bool>("starttls"); // the server offers it
     QTest::addColumn<QString>("login"); // how the server got it, "": not at all
     QTest::newRow("User and Password, another host")
-        << "192.0.2.1" << "smtp://192.0.2.1:PORT" << true << false << "";
+        << "192.0.2.1"
+        << "smtp://192.0.2.1:PORT" << true << false << "";
     QTest::newRow("password in ZLK_SMTP_URL, another host")
-        << "192.0.2.1" << "smtp://ops:s3cret@192.0.2.1:PORT" << false << false << "";
+        << "192.0.2.1"
+        << "smtp://ops:s3cret@192.0.2.1:PORT" << false << false << "";
     QTest::newRow("another host offering STARTTLS")
-        << "192.0.2.1" << "smtp://192.0.2.1:PORT" << true << true << "tls";
+        << "192.0.2.1"
+        << "smtp://192.0.2.1:PORT" << true << true << "tls";
     QTest::newRow("User and Password, loopback")
-        << "127.0.0.1" << "smtp://127.0.0.1:PORT" << true << false << "clear";
+        << "127.0.0.1"
+        << "smtp://127.0.0.1:PORT" << true << false << "clear";
 }
 
 // A server that offers AUTH without TLS gets the password only when it is
@@ -271,9 +277,9 @@ void tst_OutsideRuns::credentials()
     QString tls;
     if (starttls) {
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                                  "-subj", "/CN=192.0.2.1", "-keyout", path("key.pem"), "-out",
-                                  path("cert.pem")});
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                       "/CN=192.0.2.1", "-keyout", path("key.pem"), "-out", path("cert.pem")});
         QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
         tls = " --starttls " + path("cert.pem") + ' ' + path("key.pem");
     }
@@ -281,15 +287,15 @@ void tst_OutsideRuns::credentials()
     // address that leads back to this test's server.
     const QString script = QStringLiteral(
         "ip link set lo up && ip addr add 192.0.2.1/32 dev lo || exit 97\n"
-        "/usr/bin/python3 \"$SERVER\" \"$FOLDER\" --auth --host \"$HOST\" $TLS > \"$FOLDER/port\" &\n"
+        "/usr/bin/python3 \"$SERVER\" \"$FOLDER\" --auth --host \"$HOST\" $TLS > \"$FOLDER/port\" "
+        "&\n"
         "until grep -qs LISTENING \"$FOLDER/port\"; do kill -0 $! || exit 98; sleep 0.05; done\n"
         "export ZLK_SMTP_URL=$(echo \"$URL\" | sed \"s/PORT/$(cut -d' ' -f2 \"$FOLDER/port\")/\")\n"
         "\"$@\"; status=$?; kill $!; exit $status\n");
-    const Run result =
-        run({"/STATUS", "/EMAIL", "ops@example.org", "/DELETE", "/UNATTENDED"},
-            {"SERVER=" AUDITLOG_TEST_DIR "/support/smtp_test_server.py", "FOLDER=" + path(""),
-             "HOST=" + host, "URL=" + url, "TLS=" + tls},
-            {"unshare", "-n", "sh", "-c", script, "sh"});
+    const Run result = run({"/STATUS", "/EMAIL", "ops@example.org", "/DELETE", "/UNATTENDED"},
+                           {"SERVER=" AUDITLOG_TEST_DIR "/support/smtp_test_server.py",
+                            "FOLDER=" + path(""), "HOST=" + host, "URL=" + url, "TLS=" + tls},
+                           {"unshare", "-n", "sh", "-c", script, "sh"});
     if (result.status == 97)
         QSKIP("no network namespace can be made here");
     const QByteArray logins = readAll(path("auth.log"));
