@@ -177,6 +177,11 @@ void tst_ZlkMail::failures_data()
     row("invalid recipient", "ops at example", "", "test", "not a valid");
     row("missing attachment", Recipient, "missing.zip", "test", "cannot read the attachment");
     row("no server configured", Recipient, "", "", "no mail server");
+    // A password in the URL never shows in the reason.
+    row("password in the URL, nobody listening", Recipient, "", "closed with password",
+        "smtp://ops:***@127.0.0.1:");
+    row("password in a URL of another scheme", Recipient, "", "http://ops:s3cret@mail.test",
+        "ZLK_SMTP_URL=http://ops:***@mail.test is not");
 }
 
 void tst_ZlkMail::failures()
@@ -187,14 +192,18 @@ void tst_ZlkMail::failures()
     QFETCH(QString, reason);
     if (server == "closed")
         qputenv("ZLK_SMTP_URL", m_closedUrl.toUtf8());
+    else if (server == "closed with password")
+        qputenv("ZLK_SMTP_URL", QString(m_closedUrl).replace("//", "//ops:s3cret@").toUtf8());
     else if (server.isEmpty())
         qunsetenv("ZLK_SMTP_URL");
+    else if (server != "test")
+        qputenv("ZLK_SMTP_URL", server.toUtf8());
 
     QString error;
     QVERIFY(!Zlk::sendEmail(Sender, recipient, "s", "b",
                             attachment.isEmpty() ? QString() : m_dir->filePath(attachment),
                             &error));
-    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(reason) && !error.contains("s3cret"), qPrintable(error));
     QCOMPARE(QString::fromUtf8(zlk_last_error()), error);
     QCOMPARE(m_server->messages().size(), 0);
 
