@@ -315,6 +315,35 @@ private slots:
         QVERIFY(!left.contains(0));
     }
 
+    // An unattended run finds the installation's database, file or server, and
+    // purges it at start-up; a connection holding a password is refused in one
+    // line that does not repeat it, and nothing changes.
+    void unattendedRunFindsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("named"); // AUDITLOG_DATABASE; "": the installation's own
+        QTest::newRow("the installation's") << "";
+        QTest::newRow("password refused") << "postgresql://al:secret@localhost/audit";
+    }
+    void unattendedRunFindsTheDatabase()
+    {
+        QFETCH(QString, named);
+        TestEnvironment env;
+        AuditTestDb db;
+        QVERIFY(db.add({AuditTestDb::entry(0, at(-2), "new"), AuditTestDb::entry(1, at(-90), "old")}));
+        QVERIFY(ProgramRun::writeSettings(env.filePath("config"), "AutoDeleteDays=30\n"));
+        const ProgramRun run = ProgramRun::of(
+            {AUDITLOG_EXE, "/SYSTEM", db.root(), "/FATAL", "/UNATTENDED"},
+            ProgramRun::environment(env.filePath("config"),
+                                    named.isEmpty() ? QStringList()
+                                                    : QStringList{"AUDITLOG_DATABASE=" + named}),
+            env.filePath("."));
+        const QString said = run.errLines.join('\n') + QString::fromUtf8(run.out);
+        QCOMPARE(run.status, named.isEmpty() ? 0 : 1);
+        QCOMPARE(db.count(), named.isEmpty() ? 1 : 2);
+        if (!named.isEmpty())
+            QVERIFY2(said.contains("password") && !said.contains("secret"), qPrintable(said));
+    }
+
     // A server connection lost in the middle of a purge or a report-then-delete
     // fails the run and deletes nothing.
     void lostConnection_data()
