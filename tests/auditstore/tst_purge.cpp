@@ -3,14 +3,19 @@
 #include "AuditTestDb.h"
 #include "AuditView.h"
 #include "JetDialect.h"
+#include "ProgramRun.h"
 #include "Purge.h"
+#include "ReportEngine.h"
 #include "Settings.h"
 #include "SqlDate.h"
 #include "TestEnvironment.h"
+#include "UiHooks.h"
 #include "ViewQuery.h"
 
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -53,6 +58,39 @@ void loadView(const QString& levels = QStringLiteral("SWEF"))
     SaveSettingValue(SettingKey::LevelFatalError, levels.contains('F') ? "True" : "False");
     ViewSortBy1 = QStringLiteral("AutoIndex");
     QVERIFY(BuildViewQuery());
+}
+
+// Another program appending count entries "appended-<n>" to a database, one
+// commit each, printing n after each; dated now, or in 2003 when old.
+void startAppender(QProcess& appender, const AuditTestDb& db, int count, bool old)
+{
+    if (db.isServer()) {
+        QByteArray script;
+        for (int n = 1; n <= count; ++n)
+            script += QStringLiteral("INSERT INTO audit (level, error, description, application, "
+                                     "\"when\") VALUES (%1, 0, 'appended-%2', 'Appender', %3);\n"
+                                     "\\echo %2\n")
+                          .arg(n % 4)
+                          .arg(n)
+                          .arg(old ? "'2003-01-05 10:00:00'" : "LOCALTIMESTAMP(0)")
+                          .toUtf8();
+        appender.start("stdbuf", {"-oL", "psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d",
+                                  db.path(), "-f", "-"});
+        appender.write(script);
+        appender.closeWriteChannel();
+        return;
+    }
+    appender.start("/usr/bin/python3",
+                   {"-c",
+                    "import sqlite3, sys\n"
+                    "db = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)\n"
+                    "for n in range(1, int(sys.argv[2]) + 1):\n"
+                    "    db.execute(\"INSERT INTO Audit (Level, Error, Description, "
+                    "Application, [When]) VALUES (?, 0, ?, 'Appender', \" + sys.argv[3] + \")\", "
+                    "(n % 4, 'appended-%d' % n))\n"
+                    "    print(n, flush=True)\n",
+                    db.path(), QString::number(count),
+                    old ? "'2003-01-05 10:00:00'" : "datetime('now')"});
 }
 
 } // namespace
@@ -205,16 +243,7 @@ private slots:
 
         // The other program commits one entry at a time and prints the count.
         QProcess appender;
-        appender.start("/usr/bin/python3",
-                       {"-c",
-                        "import sqlite3, sys\n"
-                        "db = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)\n"
-                        "for i in range(3000):\n"
-                        "    db.execute(\"INSERT INTO Audit (Level, Error, Description, "
-                        "Application, [When]) VALUES (?, 0, 'appended', 'Appender', "
-                        "datetime('now'))\", (i % 4,))\n"
-                        "    print(i + 1, flush=True)\n",
-                        db.path()});
+        startAppender(appender, db, 3000, false);
         int written = 0;
         auto waitForRows = [&](int n) {
             while (written < n && appender.waitForReadyRead(60000))
@@ -237,6 +266,129 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("Application = 'Appender'")), 3000);
         QCOMPARE(db.keys(recent + " AND Application <> 'Appender'"), recentKeys);
         QCOMPARE(db.count(), 2000 + 3000);
+    }
+
+    // Another program appends entries the report selects while it runs: each
+    // one is either in the report and deleted, or not in it and still there.
+    void reportThenDeleteWhileAnotherProgramAppends()
+    {
+        TestEnvironment env;
+        AuditTestDb db;
+        QList<AuditEntry> entries;
+        for (int i = 0; i < 500; ++i)
+            entries.append(AuditTestDb::entry(i % 4, at(-400 - i % 20)));
+        QVERIFY(db.add(entries) && db.openShared());
+        QProcess appender;
+        startAppender(appender, db, 2000, true);
+        int written = 0;
+        auto waitForRows = [&](int n) {
+            while (written < n && appender.waitForReadyRead(60000))
+                while (appender.canReadLine())
+                    written = appender.readLine().trimmed().toInt();
+        };
+        waitForRows(100);
+        // Between the report and its deletion, more are appended.
+        QTimer::singleShot(0, [&] { waitForRows(written + 300); });
+        ReportEngine::Request r;
+        r.Destination = 3;
+        r.Address = env.filePath("report.txt");
+        r.condition.Status = r.condition.Warning = r.condition.Error = r.condition.Fatal = true;
+        r.Delete = true;
+        UnattendedMode = true;
+        const bool ran = ReportEngine(ReportEngine::AuditDetail, r).run() && !RunFailed();
+        UnattendedMode = false;
+        QVERIFY(ran);
+        waitForRows(2000);
+        QVERIFY(appender.waitForFinished(60000));
+        QCOMPARE(written, 2000);
+
+        QSet<int> reported;
+        const QString text = QString::fromUtf8(ProgramRun::readFile(r.Address));
+        for (const auto& match : QRegularExpression("appended-(\\d+)").globalMatch(text))
+            reported.insert(match.captured(1).toInt());
+        QSet<int> left;
+        for (const AuditEntry& e : db.entries())
+            left.insert(e.Description.mid(9).toInt()); // 0 for the seeded entries
+        QVERIFY2(!reported.isEmpty() && reported.size() < 2000, qPrintable(QString::number(reported.size())));
+        for (int n = 1; n <= 2000; ++n)
+            QVERIFY2(reported.contains(n) != left.contains(n), qPrintable(QString::number(n)));
+        QVERIFY(!left.contains(0));
+    }
+
+    // An unattended run finds the installation's database, file or server, and
+    // purges it at start-up; a connection holding a password is refused in one
+    // line that does not repeat it, and nothing changes.
+    void unattendedRunFindsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("named"); // AUDITLOG_DATABASE; "": the installation's own
+        QTest::newRow("the installation's") << "";
+        QTest::newRow("password refused") << "postgresql://al:secret@localhost/audit";
+    }
+    void unattendedRunFindsTheDatabase()
+    {
+        QFETCH(QString, named);
+        TestEnvironment env;
+        AuditTestDb db;
+        QVERIFY(db.add({AuditTestDb::entry(0, at(-2), "new"), AuditTestDb::entry(1, at(-90), "old")}));
+        QVERIFY(ProgramRun::writeSettings(env.filePath("config"), "AutoDeleteDays=30\n"));
+        const ProgramRun run = ProgramRun::of(
+            {AUDITLOG_EXE, "/SYSTEM", db.root(), "/FATAL", "/UNATTENDED"},
+            ProgramRun::environment(env.filePath("config"),
+                                    named.isEmpty() ? QStringList()
+                                                    : QStringList{"AUDITLOG_DATABASE=" + named}),
+            env.filePath("."));
+        const QString said = run.errLines.join('\n') + QString::fromUtf8(run.out);
+        QCOMPARE(run.status, named.isEmpty() ? 0 : 1);
+        QCOMPARE(db.count(), named.isEmpty() ? 1 : 2);
+        if (!named.isEmpty())
+            QVERIFY2(said.contains("password") && !said.contains("secret"), qPrintable(said));
+    }
+
+    // A server connection lost in the middle of a purge or a report-then-delete
+    // fails the run and deletes nothing.
+    void lostConnection_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::newRow("purge") << false;
+        QTest::newRow("report then delete") << true;
+    }
+    void lostConnection()
+    {
+        QFETCH(bool, report);
+        TestEnvironment env;
+        AuditTestDb db;
+        if (!db.isServer())
+            QSKIP("a database file has no connection to lose");
+        QList<AuditEntry> entries;
+        for (int i = 0; i < 200; ++i)
+            entries.append(AuditTestDb::entry(i % 4, at(-40 - i % 20)));
+        QVERIFY(db.add(entries) && db.openShared());
+        UnattendedMode = true;
+        ClearRunFailure();
+        // When the deletion comes, the server ends the program's session.
+        auto pid = AuditDatabase::instance().select("SELECT pg_backend_pid()");
+        QVERIFY(pid && pid->next());
+        const QString session = pid->value(0).toString();
+        AuditDatabase::setStatementFault([&](const QString& text) -> std::optional<AuditError> {
+            if (text.startsWith("DELETE"))
+                AuditTestDb::values(db.path(), "SELECT pg_terminate_backend(" + session + ")");
+            return std::nullopt;
+        });
+        bool ran = false;
+        if (report) {
+            ReportEngine::Request r;
+            r.Destination = 3;
+            r.Address = env.filePath("report.txt");
+            r.condition.Status = r.condition.Warning = r.condition.Error = r.condition.Fatal = true;
+            r.Delete = true;
+            ran = ReportEngine(ReportEngine::AuditDetail, r).run() && !RunFailed();
+        } else {
+            ran = DeleteOldEntries(QStringLiteral("30"), 3).ran;
+        }
+        AuditDatabase::setStatementFault({});
+        UnattendedMode = false;
+        QVERIFY(!ran);
+        QCOMPARE(db.count(), 200);
     }
 
     void autoDelete_data()
