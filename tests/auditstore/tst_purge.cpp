@@ -345,12 +345,15 @@ private slots:
 
     // An unattended run finds the installation's database, file or server, and
     // purges it at start-up; a connection holding a password is refused in one
-    // line that does not repeat it, and nothing changes.
+    // line that does not repeat it, an unreachable server named in one plain
+    // line, and nothing changes.
     void unattendedRunFindsTheDatabase_data()
     {
         QTest::addColumn<QString>("named"); // AUDITLOG_DATABASE; "": the installation's own
         QTest::newRow("the installation's") << "";
         QTest::newRow("password refused") << "postgresql://al:secret@localhost/audit";
+        QTest::newRow("server unreachable, in quotes")
+            << "\"postgresql:///audit?host=/nonexistent/folder&port=5439\"";
     }
     void unattendedRunFindsTheDatabase()
     {
@@ -368,12 +371,17 @@ private slots:
         const QString said = run.errLines.join('\n') + QString::fromUtf8(run.out);
         QCOMPARE(run.status, named.isEmpty() ? 0 : 1);
         QCOMPARE(db.count(), named.isEmpty() ? 1 : 2);
-        if (!named.isEmpty())
-            QVERIFY2(said.contains("password") && !said.contains("secret"), qPrintable(said));
+        if (!named.isEmpty()) {
+            // One plain line: libpq's hint on its next line joined, no tab.
+            QCOMPARE(run.errLines.size(), 1);
+            QVERIFY2(said.contains(named.contains("secret") ? "password" : "Is the server running") &&
+                         !said.contains("secret") && !said.contains("\\t"),
+                     qPrintable(said));
+        }
     }
 
     // A server connection lost in the middle of a purge or a report-then-delete
-    // fails the run and deletes nothing.
+    // fails the run in one line, without the driver's warnings, and deletes nothing.
     void lostConnection_data()
     {
         QTest::addColumn<bool>("report");
@@ -402,6 +410,7 @@ private slots:
                 AuditTestDb::values(db.path(), "SELECT pg_terminate_backend(" + session + ")");
             return std::nullopt;
         });
+        QTest::failOnWarning(QRegularExpression("."));
         bool ran = false;
         if (report) {
             ReportEngine::Request r;
@@ -417,6 +426,7 @@ private slots:
         UnattendedMode = false;
         QVERIFY(!ran);
         QCOMPARE(db.count(), 200);
+        QVERIFY2(!RunFailureReason().contains('\n'), qPrintable(RunFailureReason()));
     }
 
     void autoDelete_data()
