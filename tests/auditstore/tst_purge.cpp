@@ -8,6 +8,7 @@
 #include "ReportEngine.h"
 #include "Settings.h"
 #include "SqlDate.h"
+#include "StatementProgress.h"
 #include "TestEnvironment.h"
 #include "UiHooks.h"
 #include "ViewQuery.h"
@@ -233,6 +234,32 @@ private slots:
             QCOMPARE(AuditView::instance().recordCount(), viewLevels == "S" ? 1 : 2);
     }
 
+    // A delete watched by a StatementProgress lets it tick (and the program
+    // handle events) while the statement runs, and still deletes every row.
+    void progressTicksDuringTheDelete()
+    {
+        TestEnvironment env;
+        AuditTestDb db;
+        QList<AuditEntry> entries;
+        for (int i = 0; i < 5000; ++i)
+            entries.append(AuditTestDb::entry(i % 4, at(-40 - i % 50)));
+        QVERIFY(db.add(entries) && db.openShared());
+        int ticks = 0;
+        PurgeResult result;
+        {
+            StatementProgress progress(AuditDatabase::instance().connection(), [&ticks] {
+                ++ticks;
+                QCoreApplication::processEvents();
+            }, 0);
+            QVERIFY(progress.isActive());
+            result = DeleteOldEntries(QStringLiteral("30"), 3);
+        }
+        QVERIFY(result.ran);
+        QCOMPARE(result.deleted, 5000);
+        QVERIFY(ticks > 0);
+        QCOMPARE(db.count(), 0);
+    }
+
     // Another program appends while the purge deletes: no appended entry is
     // lost and only entries older than the cut-off go.
     void purgeWhileAnotherProgramAppends()
@@ -318,12 +345,15 @@ private slots:
 
     // An unattended run finds the installation's database, file or server, and
     // purges it at start-up; a connection holding a password is refused in one
-    // line that does not repeat it, and nothing changes.
+    // line that does not repeat it, an unreachable server named in one plain
+    // line, and nothing changes.
     void unattendedRunFindsTheDatabase_data()
     {
         QTest::addColumn<QString>("named"); // AUDITLOG_DATABASE; "": the installation's own
         QTest::newRow("the installation's") << "";
         QTest::newRow("password refused") << "postgresql://al:secret@localhost/audit";
+        QTest::newRow("server unreachable, in quotes")
+            << "\"postgresql:///audit?host=/nonexistent/folder&port=5439\"";
     }
     void unattendedRunFindsTheDatabase()
     {
@@ -341,12 +371,17 @@ private slots:
         const QString said = run.errLines.join('\n') + QString::fromUtf8(run.out);
         QCOMPARE(run.status, named.isEmpty() ? 0 : 1);
         QCOMPARE(db.count(), named.isEmpty() ? 1 : 2);
-        if (!named.isEmpty())
-            QVERIFY2(said.contains("password") && !said.contains("secret"), qPrintable(said));
+        if (!named.isEmpty()) {
+            // One plain line: libpq's hint on its next line joined, no tab.
+            QCOMPARE(run.errLines.size(), 1);
+            QVERIFY2(said.contains(named.contains("secret") ? "password" : "Is the server running") &&
+                         !said.contains("secret") && !said.contains("\\t"),
+                     qPrintable(said));
+        }
     }
 
     // A server connection lost in the middle of a purge or a report-then-delete
-    // fails the run and deletes nothing.
+    // fails the run in one line, without the driver's warnings, and deletes nothing.
     void lostConnection_data()
     {
         QTest::addColumn<bool>("report");
@@ -375,6 +410,7 @@ private slots:
                 AuditTestDb::values(db.path(), "SELECT pg_terminate_backend(" + session + ")");
             return std::nullopt;
         });
+        QTest::failOnWarning(QRegularExpression("."));
         bool ran = false;
         if (report) {
             ReportEngine::Request r;
@@ -390,6 +426,7 @@ private slots:
         UnattendedMode = false;
         QVERIFY(!ran);
         QCOMPARE(db.count(), 200);
+        QVERIFY2(!RunFailureReason().contains('\n'), qPrintable(RunFailureReason()));
     }
 
     void autoDelete_data()
