@@ -102,6 +102,21 @@ void startAppender(QProcess& appender, const AuditTestDb& db, int count, bool ol
                     old ? "'2003-01-05 10:00:00'" : "datetime('now')"});
 }
 
+// An unattended Audit Detail report of every level into a file, then the
+// deletion of what it showed; whether the run succeeded.
+bool reportThenDelete(const QString& file)
+{
+    ReportEngine::Request r;
+    r.Destination = 3;
+    r.Address = file;
+    r.condition.Status = r.condition.Warning = r.condition.Error = r.condition.Fatal = true;
+    r.Delete = true;
+    UnattendedMode = true;
+    const bool ran = ReportEngine(ReportEngine::AuditDetail, r).run() && !RunFailed();
+    UnattendedMode = false;
+    return ran;
+}
+
 } // namespace
 
 // Purging by age and level, alone, beside the viewer and beside another writer;
@@ -119,15 +134,19 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
+    // The cut-off is the start of the day days - 1 before today, rounded
+    // half to even, written as the locale orders a date (month first when
+    // the day could not be a month).
     void statement_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("days");
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QDate>("today");
         auto row = [](const char* name, const QString& locale, const QString& days, int level,
-                      const QString& date) {
-            QTest::newRow(name) << locale << days << level << date;
+                      const QString& date, const QDate& today = QDate(2003, 3, 15)) {
+            QTest::newRow(name) << locale << days << level << date << today;
         };
         row("7 days, month first", "en_US", "7", 3, "3/9/2003");
         row("0 days: start of tomorrow", "en_US", "0", 3, "3/16/2003");
@@ -135,6 +154,9 @@ private slots:
         row("7.5 rounds -6.5 to -6", "en_US", "7.5", 1, "3/9/2003");
         row("8.5 rounds -7.5 to -8", "en_US", "8.5", 3, "3/7/2003");
         row("day first, decimal comma", "de_DE", "7,5", 3, "9/3/2003");
+        row("day first, day over 12", "en_GB", "1", 3, "3/20/2003", QDate(2003, 3, 20));
+        row("day first, day 12", "en_GB", "2", 3, "12/1/2003", QDate(2003, 1, 13));
+        row("leap day", "en_US", "2", 3, "2/29/2004", QDate(2004, 3, 1));
     }
 
     void statement()
@@ -143,8 +165,9 @@ private slots:
         QFETCH(QString, days);
         QFETCH(int, level);
         QFETCH(QString, date);
+        QFETCH(QDate, today);
         QLocale::setDefault(QLocale(locale));
-        QCOMPARE(DeleteOldEntriesStatement(days, level, QDate(2003, 3, 15)).value_or("none"),
+        QCOMPARE(DeleteOldEntriesStatement(days, level, today).value_or("none"),
                  QStringLiteral("DELETE Audit.* FROM Audit WHERE [When] < #%1#  AND Level <= %2")
                      .arg(date)
                      .arg(level));
@@ -301,11 +324,12 @@ private slots:
 
     // Another program appends entries the report selects while it runs: each
     // one is either in the report and deleted, or not in it and still there.
+    // An entry it did not show that comes to match meanwhile stays too.
     void reportThenDeleteWhileAnotherProgramAppends()
     {
         TestEnvironment env;
         AuditTestDb db;
-        QList<AuditEntry> entries;
+        QList<AuditEntry> entries = {AuditTestDb::entry(4, at(-400), "late match")};
         for (int i = 0; i < 500; ++i)
             entries.append(AuditTestDb::entry(i % 4, at(-400 - i % 20)));
         QVERIFY(db.add(entries) && db.openShared());
@@ -314,49 +338,38 @@ private slots:
         int written = 0;
         auto waitForRows = [&](int n) { written = appenderCount(appender, written, n); };
         waitForRows(100);
-        // Between the report and its deletion, more are appended.
-        QTimer::singleShot(0, [&] { waitForRows(written + 300); });
-        ReportEngine::Request r;
-        r.Destination = 3;
-        r.Address = env.filePath("report.txt");
-        r.condition.Status = r.condition.Warning = r.condition.Error = r.condition.Fatal = true;
-        r.Delete = true;
-        UnattendedMode = true;
-        const bool ran = ReportEngine(ReportEngine::AuditDetail, r).run() && !RunFailed();
-        UnattendedMode = false;
-        QVERIFY(ran);
+        // Between the report and its deletion, more are appended and one changed.
+        bool changed = false;
+        QTimer::singleShot(0, [&] {
+            waitForRows(written + 300);
+            changed = db.exec("UPDATE Audit SET Level = 0 WHERE Description = 'late match'");
+        });
+        const QString report = env.filePath("report.txt");
+        QVERIFY(reportThenDelete(report) && changed);
         waitForRows(2000);
         QVERIFY(appender.waitForFinished(60000));
         QCOMPARE(written, 2000);
 
         QSet<int> reported;
-        const QString text = QString::fromUtf8(ProgramRun::readFile(r.Address));
+        const QString text = QString::fromUtf8(ProgramRun::readFile(report));
         for (const auto& match : QRegularExpression("appended-(\\d+)").globalMatch(text))
             reported.insert(match.captured(1).toInt());
         QSet<int> left;
-        for (const AuditEntry& e : db.entries())
-            left.insert(e.Description.mid(9).toInt()); // 0 for the seeded entries
+        for (const AuditEntry& e : db.entries("Application = 'Appender'"))
+            left.insert(e.Description.mid(9).toInt());
         QVERIFY2(!reported.isEmpty() && reported.size() < 2000, qPrintable(QString::number(reported.size())));
         for (int n = 1; n <= 2000; ++n)
             QVERIFY2(reported.contains(n) != left.contains(n), qPrintable(QString::number(n)));
-        QVERIFY(!left.contains(0));
+        QCOMPARE(descriptions(db.entries("Application <> 'Appender'")), QStringList{"late match"});
+        QVERIFY(!text.contains("late match"));
     }
 
-    // An unattended run finds the installation's database, file or server, and
-    // purges it at start-up; a connection holding a password is refused in one
-    // line that does not repeat it, an unreachable server named in one plain
-    // line, and nothing changes.
-    void unattendedRunFindsTheDatabase_data()
+    // An unattended run that cannot reach the server named (in quotes) fails in
+    // one plain line: libpq's hint on its next line joined, no tab. (The
+    // installation's own database is found in tst_startup, a password refused
+    // in tst_postgresdialect.)
+    void unreachableServerInOneLine()
     {
-        QTest::addColumn<QString>("named"); // AUDITLOG_DATABASE; "": the installation's own
-        QTest::newRow("the installation's") << "";
-        QTest::newRow("password refused") << "postgresql://al:secret@localhost/audit";
-        QTest::newRow("server unreachable, in quotes")
-            << "\"postgresql:///audit?host=/nonexistent/folder&port=5439\"";
-    }
-    void unattendedRunFindsTheDatabase()
-    {
-        QFETCH(QString, named);
         TestEnvironment env;
         AuditTestDb db;
         QVERIFY(db.add({AuditTestDb::entry(0, at(-2), "new"), AuditTestDb::entry(1, at(-90), "old")}));
@@ -364,19 +377,14 @@ private slots:
         const ProgramRun run = ProgramRun::of(
             {AUDITLOG_EXE, "/SYSTEM", db.root(), "/FATAL", "/UNATTENDED"},
             ProgramRun::environment(env.filePath("config"),
-                                    named.isEmpty() ? QStringList()
-                                                    : QStringList{"AUDITLOG_DATABASE=" + named}),
+                                    {"AUDITLOG_DATABASE=\"postgresql:///audit?host=/nonexistent/"
+                                     "folder&port=5439\""}),
             env.filePath("."));
-        const QString said = run.errLines.join('\n') + QString::fromUtf8(run.out);
-        QCOMPARE(run.status, named.isEmpty() ? 0 : 1);
-        QCOMPARE(db.count(), named.isEmpty() ? 1 : 2);
-        if (!named.isEmpty()) {
-            // One plain line: libpq's hint on its next line joined, no tab.
-            QCOMPARE(run.errLines.size(), 1);
-            QVERIFY2(said.contains(named.contains("secret") ? "password" : "Is the server running") &&
-                         !said.contains("secret") && !said.contains("\\t"),
-                     qPrintable(said));
-        }
+        QCOMPARE(run.status, 1);
+        QCOMPARE(db.count(), 2);
+        QCOMPARE(run.errLines.size(), 1);
+        QVERIFY2(run.errLines[0].contains("Is the server running") && !run.errLines[0].contains("\\t"),
+                 qPrintable(run.errLines[0]));
     }
 
     // A server connection lost in the middle of a purge or a report-then-delete
@@ -410,17 +418,8 @@ private slots:
             return std::nullopt;
         });
         QTest::failOnWarning(QRegularExpression("."));
-        bool ran = false;
-        if (report) {
-            ReportEngine::Request r;
-            r.Destination = 3;
-            r.Address = env.filePath("report.txt");
-            r.condition.Status = r.condition.Warning = r.condition.Error = r.condition.Fatal = true;
-            r.Delete = true;
-            ran = ReportEngine(ReportEngine::AuditDetail, r).run() && !RunFailed();
-        } else {
-            ran = DeleteOldEntries(QStringLiteral("30"), 3).ran;
-        }
+        const bool ran = report ? reportThenDelete(env.filePath("report.txt"))
+                                : DeleteOldEntries(QStringLiteral("30"), 3).ran;
         AuditDatabase::setStatementFault({});
         UnattendedMode = false;
         QVERIFY(!ran);
@@ -471,32 +470,6 @@ private slots:
         QVERIFY(!env.ended());
         QCOMPARE(RunFailed(), setting == "abc" && unattended);
         ClearRunFailure();
-    }
-
-    void literal_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("number");
-        QTest::addColumn<QDate>("base");
-        QTest::addColumn<QString>("expected");
-        auto row = [](const char* name, const QString& locale, int number, const QDate& base,
-                      const QString& expected) {
-            QTest::newRow(name) << locale << number << base << expected;
-        };
-        row("month first -7", "en_US", -7, QDate(2003, 3, 15), "3/8/2003");
-        row("day first -7", "en_GB", -7, QDate(2003, 3, 15), "8/3/2003");
-        row("day first, day over 12", "en_GB", 0, QDate(2003, 3, 20), "3/20/2003");
-        row("day first, day 12", "en_GB", -1, QDate(2003, 1, 13), "12/1/2003");
-        row("leap day", "en_US", -1, QDate(2004, 3, 1), "2/29/2004");
-    }
-
-    void literal()
-    {
-        QFETCH(QString, locale);
-        QFETCH(int, number);
-        QFETCH(QDate, base);
-        QLocale::setDefault(QLocale(locale));
-        QTEST(SqlDateLiteral(QStringLiteral("d"), number, base), "expected");
     }
 
     // Whatever the locale, a literal must read back as the date it was made
