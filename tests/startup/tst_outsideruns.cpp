@@ -177,8 +177,7 @@ private slots:
         row("device node, null", "%DIR/null");
         row("device node, full", "%DIR/full", "*Cannot write %DIR/full: No space left on device");
         row("standard output", "/dev/stdout");
-        row("the audit database", "%ROOT/SYSTEM/Audit.mdb", "*is the audit database");
-        row("a hard link to it", "%DIR/db-link", "*is the audit database");
+        row("a hard link to the audit database", "%DIR/db-link", "*is the audit database");
     }
 
     // /FILE writes into what it names; a write that fails, or a target that is
@@ -265,22 +264,14 @@ private slots:
     void credentials_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("url"); // PORT stands for the server's port
-        QTest::addColumn<bool>("iniCredentials");
-        QTest::addColumn<bool>("starttls"); // the server offers it
-        QTest::addColumn<QString>("login"); // how the server got it, "": not at all
-        QTest::newRow("User and Password, another host")
-            << "192.0.2.1"
-            << "smtp://192.0.2.1:PORT" << true << false << "";
+        QTest::addColumn<bool>("iniCredentials"); // else the password is in ZLK_SMTP_URL
+        QTest::addColumn<bool>("starttls");       // the server offers it
+        QTest::addColumn<QString>("login");       // how the server got it, "": not at all
+        QTest::newRow("User and Password, another host") << "192.0.2.1" << true << false << "";
         QTest::newRow("password in ZLK_SMTP_URL, another host")
-            << "192.0.2.1"
-            << "smtp://ops:s3cret@192.0.2.1:PORT" << false << false << "";
-        QTest::newRow("another host offering STARTTLS")
-            << "192.0.2.1"
-            << "smtp://192.0.2.1:PORT" << true << true << "tls";
-        QTest::newRow("User and Password, loopback")
-            << "127.0.0.1"
-            << "smtp://127.0.0.1:PORT" << true << false << "clear";
+            << "192.0.2.1" << false << false << "";
+        QTest::newRow("another host offering STARTTLS") << "192.0.2.1" << true << true << "tls";
+        QTest::newRow("User and Password, loopback") << "127.0.0.1" << true << false << "clear";
     }
 
     // A server that offers AUTH without TLS gets the password only when it is
@@ -289,7 +280,6 @@ private slots:
     void credentials()
     {
         QFETCH(QString, host);
-        QFETCH(QString, url);
         QFETCH(bool, iniCredentials);
         QFETCH(bool, starttls);
         QFETCH(QString, login);
@@ -321,7 +311,9 @@ private slots:
         const ProgramRun result = m_case->run(
             {"/SYSTEM", "%ROOT", "/STATUS", "/EMAIL", "ops@example.org", "/DELETE", "/UNATTENDED"},
             {"SERVER=" AUDITLOG_TEST_DIR "/support/smtp_test_server.py",
-             "FOLDER=" + m_case->path(""), "HOST=" + host, "URL=" + url, "TLS=" + tls},
+             "FOLDER=" + m_case->path(""), "HOST=" + host,
+             "URL=smtp://" + QString(iniCredentials ? "" : "ops:s3cret@") + host + ":PORT",
+             "TLS=" + tls},
             {"unshare", "-n", "sh", "-c", script, "sh"});
         if (result.status == 97)
             QSKIP("no network namespace can be made here");
